@@ -142,6 +142,71 @@ private slots:
         QVERIFY2(!message.contains("S3cr3t"), "no part of the password may be shown");
     }
 
+    // Passwords that are common words: only a value standing as a password is
+    // masked, and a real control's failure with that password reads as built.
+    void masksOnlyThePasswordValue_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        const auto row = [](const QString& tag, const QString& password, const QString& text,
+                            const QString& masked) {
+            QTest::newRow(qPrintable(tag)) << password << text << masked;
+        };
+        const QString message =
+            "adoKBvesk2 (database item on server a.server:3306): cannot "
+            "connect: Access denied for user 'a'@'server' (using password: YES)";
+        for (const char* password : {"item", "on", "a", "server"})
+            row(QStringLiteral("message, password %1").arg(password), password, message, message);
+        row("connection string", "server",
+            "DRIVER={MySQL};SERVER=server;UID=a;PASSWORD=server;PORT=",
+            "DRIVER={MySQL};SERVER=server;UID=a;PASSWORD=****;PORT=");
+        row("PWD last, any case, blanks", "on", "DSN=on;uid=on;pwd = on",
+            "DSN=on;uid=on;pwd = ****");
+        row("braced value", "a;b}", "UID=a;PWD={a;b}}};DSN=a", "UID=a;PWD=****;DSN=a");
+        row("known password holding a semicolon", "a;item", "PASSWORD=a;item;PORT=1",
+            "PASSWORD=****;PORT=1");
+        row("quoted value", "on", "PWD='on';x=\"on\"", "PWD=****;x=\"on\"");
+        row("another password", "item", "UID=item;PWD=hunter2;", "UID=item;PWD=****;");
+        row("value beginning with the password", "on", "PWD=onion;", "PWD=****;");
+        row("empty value", "a", "PASSWORD=;PORT=a", "PASSWORD=;PORT=a");
+        row("URL user info", "item", "mysql://a:item@server/item", "mysql://a:****@server/item");
+        row("URL without user info", "a", "http://server:3306/a", "http://server:3306/a");
+        row("words, no value", "on", "PASSWORDS on; password: on", "PASSWORDS on; password: on");
+    }
+    void masksOnlyThePasswordValue()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        QTEST(scrubSecret(text, password), "masked");
+        DataControl control(
+            "adoKBvesk2",
+            designRemote("item", "127.0.0.1", "a", ConnectionConfig::odbcValue(password), "1"), 1,
+            "SELECT 1", nullptr);
+        const QString error = refreshError(control);
+        VESK_VERIFY_CONTAINS(error, "adoKBvesk2 (database item on server 127.0.0.1:1): cannot "
+                                    "connect");
+        QVERIFY2(!error.contains("****"), qPrintable(error));
+    }
+
+    void installationFileReadableByOthersWarnsOnce()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("access lists, not permission bits, guard the file on Windows");
+#endif
+        const QRegularExpression warning("cv_veskauction.ini holds database passwords");
+        QTest::failOnWarning(warning);
+        vesktest::TestInstallation inst;
+        inst.useSqlite("itemdb", "items.sqlite");
+        inst.writeConnections();
+        const QString file = inst.installation().connectionsFile();
+        ConnectionConfig::load(file); // written for its owner only
+        QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadOther));
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        ConnectionConfig::load(file);
+        ConnectionConfig::load(file);
+    }
+
     void missingFileIsReportedByRemoteControls()
     {
         vesktest::TestInstallation inst;
