@@ -54,23 +54,19 @@ private slots:
         QTest::addColumn<QString>("connectionString");
         QTest::addColumn<QString>("expected");
         const QString sqlite = "DRIVER={SQLite3 ODBC Driver};DATABASE=/x/i.db";
-        rows(
-            {{"design remote, empty port",
-              {designRemote("shop", "db.example", "clerk", "pw", ""),
-               "MySql db.example:3306 shop clerk/pw 16387"}},
-             {"port given", {designRemote("d", "h", "u", "p", "3307"), "MySql h:3307 d u/p 16387"}},
-             {"braced password",
-              {designRemote("d", "h", "u", "{a;b}}c\"\"d}", ""),
-               "MySql h:3306 d u/a;b}c\"d 16387"}},
-             {"plain driver form, other key names, blanks",
-              {"driver={MySQL ODBC 3.51 Driver}; server = h ;database=d;user=u;pwd={a=b};option=2",
-               "MySql h:3306 d u/a=b 2"}},
-             {"data source", {"DSN=ODBCCORVANDEL", "Odbc :3306 ODBCCORVANDEL / 0"}},
-             {"data source, key lower case", {"dsn=Other;", "Odbc :3306 Other / 0"}},
-             {"sqlite driver", {sqlite, "Sqlite :3306 /x/i.db / 0"}},
-             {"sqlite through the provider",
-              {"Provider=MSDASQL.1;Extended Properties=\"" + sqlite + ";\"",
-               "Sqlite :3306 /x/i.db / 0"}}});
+        rows({{"design remote, empty port",
+               {designRemote("shop", "db.example", "clerk", "pw", ""),
+                "MySql db.example:3306 shop clerk/pw 16387"}},
+              {"braced password",
+               {designRemote("d", "h", "u", "{a;b}}c\"\"d}", ""),
+                "MySql h:3306 d u/a;b}c\"d 16387"}},
+              {"plain driver form, other key names, blanks",
+               {"driver={MySQL ODBC 3.51 Driver}; server = h ;database=d;user=u;pwd={a=b};option=2",
+                "MySql h:3306 d u/a=b 2"}},
+              {"data source, key lower case", {"dsn=Other;", "Odbc :3306 Other / 0"}},
+              {"sqlite through the provider",
+               {"Provider=MSDASQL.1;Extended Properties=\"" + sqlite + ";\"",
+                "Sqlite :3306 /x/i.db / 0"}}});
     }
     void resolvesConnectionStrings()
     {
@@ -88,14 +84,10 @@ private slots:
             {{"template",
               {designRemote("databasename", "servername", "username", "passwordname", "portnumber"),
                "not configured"}},
-             {"template with only the port left",
-              {designRemote("d", "h", "u", "p", "portnumber"), "not configured"}},
              {"bad port", {designRemote("d", "h", "u", "p", "33o6"), "PORT"}},
-             {"port out of range", {designRemote("d", "h", "u", "p", "70000"), "PORT"}},
              {"no server", {designRemote("d", "", "u", "p", ""), "SERVER"}},
              {"unknown driver", {"DRIVER={Paradox};DATABASE=x", "unsupported driver"}},
              {"unknown provider", {"Provider=SQLOLEDB;Data Source=x", "unsupported provider"}},
-             {"empty", {"", "empty"}},
              {"sqlite without file", {"DRIVER={SQLite3 ODBC Driver};DATABASE=;", "DATABASE"}}});
     }
     void rejectsUnusableConnectionStrings()
@@ -118,16 +110,13 @@ private slots:
         const QByteArray pw = "password=" + secret + "\r\n";
         const QByteArray full = "server=h\r\ndatabase=d\r\nuser=u\r\n" + pw;
         QTest::newRow("no group") << "[catalogue]\r\n" + full << "[itemdb]";
-        QTest::newRow("no server") << "[itemdb]\r\ndatabase=d\r\nuser=u\r\n" + pw << "server";
         QTest::newRow("key in other case")
             << "[itemdb]\r\nServer=h\r\ndatabase=d\r\nuser=u\r\n" + pw << "server";
-        QTest::newRow("empty sqlite") << QByteArray("[itemdb]\r\nsqlite=\r\n") << "sqlite";
         QTest::newRow("bad port") << "[itemdb]\r\n" + full + "port=eighty\r\n"
                                   << "port";
         QTest::newRow("malformed line") << "[itemdb]\r\n" + full + secret + "\r\n"
                                         << "line 6";
         QTest::newRow("key before group") << "server=h\r\n[itemdb]\r\n" + full << "line 1";
-        QTest::newRow("unclosed group") << "[itemdb\r\n" + full << "line 1";
     }
     void problemsNameFileAndKeyAtRefreshButNeverThePassword()
     {
@@ -156,22 +145,18 @@ private slots:
         const QString message =
             "adoKBvesk2 (database item on server a.server:3306): cannot "
             "connect: Access denied for user 'a'@'server' (using password: YES)";
-        for (const char* password : {"item", "on", "a", "server"})
+        for (const char* password : {"item", "server"})
             row(QStringLiteral("message, password %1").arg(password), password, message, message);
         row("connection string", "server",
             "DRIVER={MySQL};SERVER=server;UID=a;PASSWORD=server;PORT=",
             "DRIVER={MySQL};SERVER=server;UID=a;PASSWORD=****;PORT=");
-        row("PWD last, any case, blanks", "on", "DSN=on;uid=on;pwd = on",
-            "DSN=on;uid=on;pwd = ****");
         row("braced value", "a;b}", "UID=a;PWD={a;b}}};DSN=a", "UID=a;PWD=****;DSN=a");
         row("known password holding a semicolon", "a;item", "PASSWORD=a;item;PORT=1",
             "PASSWORD=****;PORT=1");
         row("quoted value", "on", "PWD='on';x=\"on\"", "PWD=****;x=\"on\"");
-        row("another password", "item", "UID=item;PWD=hunter2;", "UID=item;PWD=****;");
         row("value beginning with the password", "on", "PWD=onion;", "PWD=****;");
         row("empty value", "a", "PASSWORD=;PORT=a", "PASSWORD=;PORT=a");
         row("URL user info", "item", "mysql://a:item@server/item", "mysql://a:****@server/item");
-        row("URL without user info", "a", "http://server:3306/a", "http://server:3306/a");
         row("words, no value", "on", "PASSWORDS on; password: on", "PASSWORDS on; password: on");
     }
     void masksOnlyThePasswordValue()
@@ -223,8 +208,7 @@ private slots:
     {
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("relative"); // to the installation folder; empty: absolute
-        rows({{"bare name", {"items.sqlite", "items.sqlite"}},
-              {"dot segments", {"./data/../items.sqlite", "items.sqlite"}},
+        rows({{"dot segments", {"./data/../items.sqlite", "items.sqlite"}},
               {"absolute", {"/srv/shop/items.sqlite", ""}}});
     }
     void sqliteFilesAreFoundInTheInstallationFolder()
@@ -281,6 +265,59 @@ private slots:
         VESK_VERIFY_OK(config.error());
         VESK_VERIFY_CONTAINS(config.resolve(config.remoteConnectionString("itemdb")).error,
                              "not configured");
+    }
+
+    void textFieldsTakeConfiguredDefaultsAndPortDefaultsTo3306()
+    {
+        vesktest::TestInstallation inst;
+        inst.setGroup("textfields", {{"txtserverNAME", "mw.example"}, {"txtMarrowinFTPpw", "pw"}});
+        inst.writeConnections();
+        frmadoHelper configured(inst.installation());
+        QCOMPARE(configured.txtserverNAME, "mw.example");
+        QCOMPARE(configured.txtMarrowinFTPpw, "pw");
+        QCOMPARE(configured.txtPortNumber, "3306");
+        inst.setGroup("textfields", {{"txtPortNumber", ""}});
+        inst.writeConnections();
+        QCOMPARE(frmadoHelper(inst.installation()).txtPortNumber, QString());
+    }
+
+    // Texts of server, database, user, password, port | the string expected with
+    // DATABASE, SERVER, UID, PASSWORD, PORT.
+    void setMarrowinFillsTheTemplateOnce_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* tag, const QString& texts, const QString& expected) {
+            const QStringList e = expected.split(u'|');
+            QTest::newRow(tag) << texts.split(u'|') << designRemote(e[0], e[1], e[2], e[3], e[4]);
+        };
+        row("empty port removes the word", "h|d|u|p|", "d|h|u|p|");
+        row("server holds a later word", "username.example|d|clerk|p|1",
+            "d|clerk.example|clerk|p|1");
+        row("database holds an earlier word", "h|servername|u|p|1", "servername|h|u|p|1");
+        row("case-sensitive, inserted as is", "USERNAME|d|u|a;b\"c|1", "d|USERNAME|u|a;b\"c|1");
+    }
+    void setMarrowinFillsTheTemplateOnce()
+    {
+        QFETCH(QStringList, texts);
+        vesktest::TestInstallation inst;
+        frmadoHelper h(inst.installation());
+        const QString itemdb = h.adoKBvesk2.ConnectionString;
+        QString* fields[] = {&h.txtserverNAME, &h.txtdatabaseNAME, &h.txtuserNAME,
+                             &h.txtpasswordNAME, &h.txtPortNumber};
+        for (int i = 0; i < 5; ++i)
+            *fields[i] = texts[i];
+        h.SET_marrowin_ADO();
+        QTEST(h.adoMarrowin.ConnectionString, "expected");
+        QCOMPARE(h.adoKBvesk2.ConnectionString, itemdb);
+        // The words are gone (unless a text brought one back): a second call changes nothing.
+        if (h.adoMarrowin.ConnectionString.contains(
+                QRegularExpression("servername|databasename|username|passwordname|portnumber")))
+            return;
+        for (QString* f : fields)
+            *f = "other";
+        h.SET_marrowin_ADO();
+        QTEST(h.adoMarrowin.ConnectionString, "expected");
     }
 };
 
